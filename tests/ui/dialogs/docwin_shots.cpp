@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     if (!qp::write_file(art.path() + "cover.png", png + std::string(20, '\0')))
         return 1;
     doc.ImageFile = art.path() + "cover.png";
+    doc.WebSubHub = "https://pubsubhubbub.appspot.com/";
+    doc.NotifyDirectories = 1;
 
     for (const char* language : {"français", "english"}) {
         const QString tag = language[0] == 'e' ? "en" : "fr";
@@ -58,6 +60,22 @@ int main(int argc, char** argv) {
             std::printf("%s\n", path.toLocal8Bit().constData());
         }
         window.close();
+
+        // The same account on an S3 store, as a podcaster behind a CDN fills it in.
+        qp::Doc stored = doc;
+        stored.Protocol = qp::Protocol::S3;
+        stored.Client = "https://s3.eu-west-3.amazonaws.com";
+        stored.User = "AKIAIOSFODNN7EXAMPLE";
+        stored.S3Region = "eu-west-3";
+        stored.S3Bucket = "mon-podcast";
+        stored.CacheMedia = "public, max-age=604800";
+        DocWindow s3(nullptr, lang, stored);
+        s3.show();
+        s3.panel()->setCurrentIndex(s3.panel()->count() - 1);
+        QApplication::processEvents();
+        const QString path = QString("%1/docwin-%2-s3.png").arg(out, tag);
+        s3.grab().save(path);
+        std::printf("%s\n", path.toLocal8Bit().constData());
     }
     return 0;
 }
