@@ -112,6 +112,21 @@ int main(int argc, char** argv) {
         send(big); // the window selected the refused password: typing replaces it
         (void)QTest::qWaitFor([&] { return big.sender().finished(); }, 30000);
         save(big, "ftp-maximised-" + tag);
+
+        // An S3 account whose secret key the keyring holds, before sending.
+        net::FTPJob store_job;
+        store_job.protocol = Protocol::S3;
+        store_job.server = "https://s3.eu-west-3.amazonaws.com";
+        store_job.user = "AKIAIOSFODNN7EXAMPLE";
+        KeyringSeams keyring;
+        keyring.available = [] { return Status{}; };
+        keyring.read = [](const net::KeyringKey&) -> Result<std::string> {
+            return std::string("wJalrXUtnFEMI/K7MDENG");
+        };
+        FtpWindow store(nullptr, store_job, lang, net::ftp_client_seams(), keyring);
+        store.show();
+        QApplication::processEvents();
+        save(store, "ftp-s3-" + tag);
     }
     return 0;
 }
